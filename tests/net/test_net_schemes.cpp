@@ -286,6 +286,54 @@ private slots:
                                                    << u"/member.php?loginhash=…&username=…&inajax=1"_s;
         QTest::newRow("unknown key, bare value") << u"http://h/x.php?seccode=AB12&secret"_s << u"/x.php?seccode=…&…"_s;
         QTest::newRow("upper-case token key") << u"http://h/x.php?FORMHASH=abcdef"_s << u"/x.php?FORMHASH=…"_s;
+        QTest::newRow("avatar path") << u"http://h/uc_server/data/avatar/000/00/00/42_avatar_middle.jpg"_s
+                                     << u"/uc_server/data/avatar/000/00/00/42_avatar_middle.jpg"_s;
+        QTest::newRow("version file") << u"http://h/version/main.txt"_s << u"/version/main.txt"_s;
+        // A hostile site's redirect with the member's secrets in its path: each random-looking,
+        // encoded or long segment goes, several in a row as one.
+        QTest::newRow("cookie value and password") << u"http://h/x/a8Kq2ZfP/dave000"_s << u"/x/…"_s;
+        QTest::newRow("secret between plain segments") << u"http://h/x/5c2e9a17/member.php"_s << u"/x/…/member.php"_s;
+        QTest::newRow("encoded password") << u"http://h/x/xm%26%3D%2B%25%C3%DC%C2%EB/y"_s << u"/x/…/y"_s;
+        QTest::newRow("encoded answer") << u"http://h/%C9%CF%BA%A3"_s << u"/…"_s;
+        QTest::newRow("hex word") << u"http://h/deadbeef/x"_s << u"/…/x"_s;
+        QTest::newRow("long number") << u"http://h/x/1714560000"_s << u"/x/…"_s;
+        QTest::newRow("mixed case") << u"http://h/x/aBcDeF"_s << u"/x/…"_s;
+        QTest::newRow("captcha code in capitals") << u"http://h/x/KQWM"_s << u"/x/…"_s;
+        QTest::newRow("long word") << u"http://h/x/abcdefghijklmnopq"_s << u"/x/…"_s;
+        QTest::newRow("secret as a file name") << u"http://h/x/dave000.php"_s << u"/x/…"_s;
+        QTest::newRow("secret as a key name") << u"http://h/x.php?dave000=1&a8Kq2ZfP"_s << u"/x.php?…=…&…"_s;
+        QTest::newRow("secret as a harmless key's value") << u"http://h/x.php?mod=a8Kq2ZfP&uid=12345&do=profile"_s
+                                                          << u"/x.php?mod=…&uid=12345&do=profile"_s;
+    }
+
+    // A whole address as a warning shows it: the site's own hosts as they are, a stranger's
+    // random-looking host labels masked, never a user name, password or fragment.
+    void safeAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("role host") << u"http://127.0.0.1:1001/forum.php?mod=logging"_s
+                                   << u"http://127.0.0.1:1001/forum.php?mod=logging"_s;
+        QTest::newRow("member's role host with digits") << u"http://bbs2.q7.example:81/x/a8Kq2ZfP"_s
+                                                        << u"http://bbs2.q7.example:81/x/…"_s;
+        QTest::newRow("stranger") << u"http://evil.example/steal"_s << u"http://evil.example/steal"_s;
+        QTest::newRow("stranger on an address") << u"http://127.0.0.2:8080/steal"_s << u"http://127.0.0.2:8080/steal"_s;
+        QTest::newRow("secret in a stranger's host") << u"http://a8kq2zfp.dave000.evil.example/"_s
+                                                     << u"http://….evil.example/"_s;
+        QTest::newRow("user and password") << u"https://me:Pr0xyPw9d@evil.example/x#frag"_s << u"https://evil.example/x"_s;
+        QTest::newRow("IPv6") << u"http://[::1]:8080/x"_s << u"http://[::1]:8080/x"_s;
+        QTest::newRow("off-site redirect with secrets")
+            << u"http://127.0.0.2:9/x/a8Kq2ZfP/dave000?formhash=5c2e9a17&mod=logging"_s
+            << u"http://127.0.0.2:9/x/…?formhash=…&mod=logging"_s;
+    }
+    void safeAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, shown);
+        Settings &settings = Settings::instance();
+        settings.setHost(HostRole::Forum, u"127.0.0.1:1001"_s);
+        settings.setHost(HostRole::Home, u"bbs2.q7.example:81"_s);
+        QCOMPARE(Logging::safeAddress(QUrl(url)), shown);
     }
     void addressesInTheLog()
     {
